@@ -1,0 +1,439 @@
+// Unit records through the SQLite and PostgreSQL stores: round trips, atomic units, a process
+// killed mid-unit, bad stores and URLs, a PostgreSQL server that goes away during a run.
+#include "pg_connection.h"
+#include "queued_unit_sink.h"
+#include "schema_migrations.h"
+#include "spooling_pg_writer.h"
+#include "sqlite_connection.h"
+#include "sqlite_unit_writer.h"
+#include "store_factory.h"
+#include "store_test_cluster.h"
+#include "unit_samples.h"
+#include "unit_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <thread>
+
+using namespace qrx;
+using namespace qrx::store;
+using qrx::testing::HeaderOf;
+using qrx::testing::NewUnitId;
+using qrx::testing::SampleUnit;
+using qrx::testing::TempFolder;
+
+namespace {
+
+void ExpectSameUnit(const UnitRecord &a, const UnitRecord &b) {
+  EXPECT_EQ(a.unitId, b.unitId);
+  EXPECT_EQ(a.serialNumber, b.serialNumber);
+  EXPECT_EQ(a.productType, b.productType);
+  EXPECT_EQ(a.businessConfig, b.businessConfig);
+  EXPECT_EQ(a.stationIndex, b.stationIndex);
+  EXPECT_EQ(a.threadIndex, b.threadIndex);
+  EXPECT_EQ(a.hostName, b.hostName);
+  EXPECT_EQ(a.sequenceFile, b.sequenceFile);
+  EXPECT_EQ(a.sequenceHash, b.sequenceHash);
+  EXPECT_EQ(a.startedUs, b.startedUs);
+  EXPECT_EQ(a.endedUs, b.endedUs);
+  EXPECT_EQ(a.verdict, b.verdict);
+  EXPECT_EQ(a.firstFailingStep, b.firstFailingStep);
+  EXPECT_EQ(a.failureReason, b.failureReason);
+  ASSERT_EQ(a.steps.size(), b.steps.size());
+  for (size_t i = 0; i < a.steps.size(); ++i) {
+    const auto &x = a.steps[i], &y = b.steps[i];
+    EXPECT_EQ(std::tie(x.index, x.exportName, x.arguments, x.result, x.passed, x.startedUs,
+                       x.durationUs),
+              std::tie(y.index, y.exportName, y.arguments, y.result, y.passed, y.startedUs,
+                       y.durationUs));
+  }
+  ASSERT_EQ(a.items.size(), b.items.size());
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    const auto &x = a.items[i], &y = b.items[i];
+    EXPECT_EQ(std::tie(x.stepIndex, x.source, x.name, x.value, x.lower, x.upper, x.verdict,
+                       x.passed, x.tag, x.monotonicNs, x.wallUs),
+              std::tie(y.stepIndex, y.source, y.name, y.value, y.lower, y.upper, y.verdict,
+                       y.passed, y.tag, y.monotonicNs, y.wallUs))
+        << "item " << i;
+    EXPECT_EQ(x.valueNumber, y.valueNumber) << "item " << i;
+    EXPECT_EQ(x.lowerNumber, y.lowerNumber) << "item " << i;
+    EXPECT_EQ(x.upperNumber, y.upperNumber) << "item " << i;
+  }
+  ASSERT_EQ(a.identities.size(), b.identities.size());
+  for (size_t i = 0; i < a.identities.size(); ++i) {
+    const auto &x = a.identities[i], &y = b.identities[i];
+    EXPECT_EQ(std::tie(x.stepIndex, x.kind, x.value, x.action, x.result, x.fromPool, x.wallUs),
+              std::tie(y.stepIndex, y.kind, y.value, y.action, y.result, y.fromPool, y.wallUs));
+  }
+  ASSERT_EQ(a.downloads.size(), b.downloads.size());
+  for (size_t i = 0; i < a.downloads.size(); ++i) {
+    const auto &x = a.downloads[i], &y = b.downloads[i];
+    EXPECT_EQ(std::tie(x.stepIndex, x.image, x.success, x.outcome, x.durationUs),
+              std::tie(y.stepIndex, y.image, y.success, y.outcome, y.durationUs));
+  }
+}
+
+std::unique_ptr<SqlConnection> OpenForReading(const std::string &url) {
+  std::string error;
+  std::unique_ptr<SqlConnection> db;
+  if (url.rfind("postgresql://", 0) == 0)
+    db = PgConnection::Open(url, &error);
+  else
+    db = SqliteConnection::Open(url, &error);
+  EXPECT_TRUE(db) << error;
+  return db;
+}
+
+int64_t Count(SqlConnection &db, const std::string &sql) {
+  const auto n = QueryScalar(db, sql);
+  EXPECT_TRUE(n) << sql << ": " << db.Error();
+  return n ? std::stoll(*n) : -1;
+}
+
+// Every unit in the store is either whole (its rows match its counts) or an incomplete header
+// without rows; answers how many of each.
+std::pair<int64_t, int64_t> WholeAndIncomplete(SqlConnection &db) {
+  std::vector<SqlRow> rows;
+  EXPECT_TRUE(db.Exec("SELECT u.verdict, u.item_count, u.step_count, "
+                      "(SELECT COUNT(*) FROM items i WHERE i.unit_id = u.unit_id), "
+                      "(SELECT COUNT(*) FROM steps s WHERE s.unit_id = u.unit_id) FROM units u",
+                      {}, &rows))
+      << db.Error();
+  int64_t whole = 0, incomplete = 0;
+  for (const SqlRow &r : rows) {
+    if (r[0] == "incomplete") {
+      ++incomplete;
+      EXPECT_EQ(r[3], "0");
+      EXPECT_EQ(r[4], "0");
+    } else {
+      ++whole;
+      EXPECT_EQ(r[1], r[3]);
+      EXPECT_EQ(r[2], r[4]);
+    }
+  }
+  return {whole, incomplete};
+}
+
+// The two stores under one interface: the --db URL to give the factory, the location to read.
+struct StoreUnderTest {
+  std::string url, readUrl;
+};
+
+class UnitStoreTest : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "sqlite") {
+      store_.url = "";
+      store_.readUrl = folder_.Path() + "/Results/results.db";
+      return;
+    }
+    std::string why;
+    store_.url = store_.readUrl = qrx::testing::FreshPgDatabase(&why);
+    ASSERT_FALSE(store_.url.empty()) << why;
+  }
+  TempFolder folder_;
+  StoreUnderTest store_;
+};
+
+} // namespace
+
+TEST_P(UnitStoreTest, WholeUnitsRoundTripAndReplaceTheirIncompleteHeader) {
+  std::string error;
+  auto sink = OpenUnitSink(store_.url, folder_.Path(), &error);
+  ASSERT_TRUE(sink) << error;
+  auto *queued = dynamic_cast<QueuedUnitSink *>(sink.get());
+  ASSERT_TRUE(queued);
+
+  const UnitRecord a = SampleUnit(NewUnitId(), 2, 200);
+  sink->BeginUnit(HeaderOf(a));
+  ASSERT_TRUE(queued->Flush());
+  auto db = OpenForReading(store_.readUrl);
+  ASSERT_TRUE(db);
+  auto header = ReadUnit(*db, a.unitId);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->verdict, UnitVerdict::Incomplete);
+  EXPECT_TRUE(header->items.empty());
+  EXPECT_EQ(header->serialNumber, a.serialNumber);
+
+  UnitRecord b = SampleUnit(NewUnitId(), 3, 0);
+  b.verdict = UnitVerdict::Pass;
+  b.firstFailingStep = -1;
+  b.identities.clear();
+  sink->EndUnit(a);
+  sink->BeginUnit(HeaderOf(b));
+  sink->EndUnit(b);
+  ASSERT_TRUE(queued->Flush());
+  EXPECT_EQ(queued->LastError(), "");
+  auto readA = ReadUnit(*db, a.unitId), readB = ReadUnit(*db, b.unitId);
+  ASSERT_TRUE(readA && readB);
+  ExpectSameUnit(*readA, a);
+  ExpectSameUnit(*readB, b);
+
+  // The same unit forwarded again, and a stale header after it: still one whole copy.
+  sink->EndUnit(a);
+  sink->BeginUnit(HeaderOf(a));
+  ASSERT_TRUE(queued->Flush());
+  EXPECT_EQ(FindUnitsBySerial(*db, a.serialNumber), std::vector<std::string>{a.unitId});
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), 200);
+  readA = ReadUnit(*db, a.unitId);
+  ASSERT_TRUE(readA);
+  EXPECT_EQ(readA->verdict, UnitVerdict::Fail);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM units WHERE product_type = 'UFI' AND "
+                       "station_index = 2 AND start_day = '" + UtcDay(a.startedUs) + "'"),
+            1);
+}
+
+TEST_P(UnitStoreTest, ClosingTheSinkDrainsItsQueue) {
+  std::vector<std::string> ids;
+  {
+    std::string error;
+    auto sink = OpenUnitSink(store_.url, folder_.Path(), &error);
+    ASSERT_TRUE(sink) << error;
+    for (int i = 0; i < 30; ++i) {
+      const UnitRecord u = SampleUnit(NewUnitId(), 1, 20);
+      ids.push_back(u.unitId);
+      sink->BeginUnit(HeaderOf(u));
+      sink->EndUnit(u);
+    }
+  }
+  auto db = OpenForReading(store_.readUrl);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{30}, int64_t{0}));
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), 30 * 20);
+}
+
+TEST_P(UnitStoreTest, MigrationsRunOnceAndANewerStoreIsRefused) {
+  std::string error;
+  ASSERT_TRUE(OpenUnitSink(store_.url, folder_.Path(), &error)) << error;
+  ASSERT_TRUE(OpenUnitSink(store_.url, folder_.Path(), &error)) << error;
+  auto db = OpenForReading(store_.readUrl);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM schema_version"),
+            static_cast<int64_t>(SchemaMigrations().size()));
+  ASSERT_TRUE(db->Exec("INSERT INTO schema_version VALUES (999, 'from the future', 0)"));
+  EXPECT_FALSE(OpenUnitSink(store_.url, folder_.Path(), &error));
+  EXPECT_NE(error.find("newer than this program"), std::string::npos) << error;
+}
+
+TEST_P(UnitStoreTest, KillingTheHostMidUnitLeavesWholeUnitsAndOneIncomplete) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(QRX_STORE_HELPER, QRX_STORE_HELPER, "units", store_.url.c_str(),
+          folder_.Path().c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  FILE *lines = fdopen(out[0], "r");
+  ASSERT_TRUE(lines);
+  char line[256];
+  std::string last;
+  int begun = 0;
+  while (begun < 6 && std::fgets(line, sizeof line, lines)) {
+    ASSERT_EQ(std::strncmp(line, "begun ", 6), 0) << line;
+    last = std::string(line + 6);
+    last.pop_back();
+    ++begun;
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::fclose(lines);
+  ASSERT_EQ(begun, 6);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto db = OpenForReading(store_.readUrl);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{5}, int64_t{1}));
+  auto interrupted = ReadUnit(*db, last);
+  ASSERT_TRUE(interrupted);
+  EXPECT_EQ(interrupted->verdict, UnitVerdict::Incomplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnitStoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST(UnitStoreBadInput, CorruptFileIsRefusedWithAClearMessage) {
+  TempFolder folder;
+  ASSERT_EQ(mkdir((folder.Path() + "/Results").c_str(), 0755), 0);
+  std::ofstream(folder.Path() + "/Results/results.db") << std::string(8192, 'x');
+  std::string error;
+  EXPECT_FALSE(OpenUnitSink("", folder.Path(), &error));
+  EXPECT_NE(error.find("not a readable results store"), std::string::npos) << error;
+  EXPECT_FALSE(OpenIdentitySource("", folder.Path(), &error));
+  EXPECT_NE(error.find("results.db"), std::string::npos) << error;
+}
+
+TEST(UnitStoreBadInput, ReadOnlyFolderIsRefusedWithAClearMessage) {
+  TempFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  // Root writes everywhere: try as the unprivileged user, in a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0)
+      _exit(3);
+    std::string error;
+    const bool opened = OpenUnitSink("", folder.Path(), &error) != nullptr;
+    const bool said = error.find("cannot create the results folder") != std::string::npos;
+    std::string fileError;
+    const bool fileOpened =
+        OpenUnitSink("sqlite:" + folder.Path() + "/x.db", "", &fileError) != nullptr;
+    const bool fileSaid = fileError.find("cannot be written") != std::string::npos ||
+                          fileError.find("unable to open") != std::string::npos;
+    _exit(!opened && said && !fileOpened && fileSaid ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(folder.Path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(UnitStoreBadInput, WrongUrlsAreRefused) {
+  TempFolder folder;
+  std::string error;
+  EXPECT_FALSE(OpenUnitSink("mysql://line/results", folder.Path(), &error));
+  EXPECT_NE(error.find("wrong store URL"), std::string::npos) << error;
+  EXPECT_FALSE(OpenUnitSink("postgresql://u:secret@host/db?no_such_option=1", folder.Path(),
+                            &error));
+  EXPECT_NE(error.find("wrong PostgreSQL URL"), std::string::npos) << error;
+  EXPECT_EQ(error.find("secret"), std::string::npos) << error; // no password in messages
+  EXPECT_FALSE(OpenIdentitySource("sqlite:", folder.Path(), &error));
+  // A server that answers but has no such database: wrong URL, refused at once.
+  std::string why;
+  auto *cluster = qrx::testing::SharedPgCluster(&why);
+  ASSERT_TRUE(cluster) << why;
+  EXPECT_FALSE(OpenUnitSink(cluster->Url("no_such_database"), folder.Path(), &error));
+  EXPECT_NE(error.find("no_such_database"), std::string::npos) << error;
+  // A server that is not there is no wrong URL: identities say so when asked for.
+  auto ids = OpenIdentitySource("postgresql:///x?host=" + folder.Path(), folder.Path(), &error);
+  ASSERT_TRUE(ids);
+  std::string value;
+  EXPECT_FALSE(ids->Reserve(NewUnitId(), "imei", &value, &error));
+  EXPECT_NE(error.find("cannot reach the PostgreSQL store"), std::string::npos) << error;
+}
+
+TEST(UnitStoreBadInput, FullStoreIsReportedAndNothingIsHalfWritten) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/full.db";
+  std::string error;
+  ASSERT_TRUE(SqliteUnitWriter::Open(path, &error)) << error;
+  auto db = SqliteConnection::Open(path, &error);
+  ASSERT_TRUE(db) << error;
+  // Cap the file at its present size: the next unit does not fit, as on a full disk.
+  const auto pages = QueryScalar(*db, "PRAGMA page_count");
+  ASSERT_TRUE(pages);
+  ASSERT_TRUE(db->Exec("PRAGMA max_page_count = " + *pages));
+  const UnitOperation big{true, SampleUnit(NewUnitId(), 1, 2000)};
+  EXPECT_FALSE(WriteUnitOperation(*db, big));
+  EXPECT_EQ(db->Failure(), SqlFailure::Full);
+  EXPECT_NE(db->Error().find("disk is full"), std::string::npos) << db->Error();
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM units"), 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), 0);
+}
+
+// PostgreSQL goes away in the middle of a run of four stations and comes back: every unit
+// arrives once, whole, in the server; the spool is empty again.
+TEST(PgSpooling, ServerRestartedDuringARunOfFourStations) {
+  std::string why;
+  const std::string url = qrx::testing::FreshPgDatabase(&why);
+  ASSERT_FALSE(url.empty()) << why;
+  auto *cluster = qrx::testing::SharedPgCluster(&why);
+  TempFolder folder;
+  const std::string spool = folder.Path() + "/spool.db";
+  std::vector<std::string> messages;
+  std::mutex mutex;
+  auto say = [&](const std::string &m) {
+    std::lock_guard lock(mutex);
+    messages.push_back(m);
+  };
+  auto writer = SpoolingPgWriter::Open(url, spool, say, &why);
+  ASSERT_TRUE(writer) << why;
+  auto *spooler = writer.get();
+  constexpr int kStations = 4, kUnits = 40;
+  std::atomic<int> ended{0};
+  {
+    QueuedUnitSink sink(std::move(writer), say);
+    std::vector<std::thread> stations;
+    for (int s = 1; s <= kStations; ++s)
+      stations.emplace_back([&, s] {
+        for (int i = 0; i < kUnits; ++i) {
+          const UnitRecord u = SampleUnit(NewUnitId(), s, 30);
+          sink.BeginUnit(HeaderOf(u));
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          sink.EndUnit(u);
+          ++ended;
+        }
+      });
+    while (ended < kStations * kUnits / 4)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(cluster->StopServer());
+    while (ended < kStations * kUnits / 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(sink.Flush());
+    EXPECT_GT(spooler->Spooled(), 0); // units wait locally while the server is away
+    ASSERT_TRUE(cluster->StartServer());
+    for (auto &t : stations)
+      t.join();
+    ASSERT_TRUE(sink.Flush());
+    // Forwarding happens on the writer thread when it is idle or has the next unit.
+    for (int i = 0; i < 100 && spooler->Spooled() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(spooler->Spooled(), 0);
+  }
+  auto db = OpenForReading(url);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{kStations * kUnits}, int64_t{0}));
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), kStations * kUnits * 30);
+  std::lock_guard lock(mutex);
+  bool wentAway = false, cameBack = false;
+  for (const auto &m : messages) {
+    wentAway |= m.find("forwarded when the server is back") != std::string::npos;
+    cameBack |= m.find("is back") != std::string::npos && m.find("forwarded") != std::string::npos;
+  }
+  EXPECT_TRUE(wentAway && cameBack);
+}
+
+// A host started while the server is down keeps its units in the spool; the next host that
+// reaches the server forwards them, in order, before its own.
+TEST(PgSpooling, UnitsSpooledByAnEarlierRunAreForwardedFirst) {
+  std::string why;
+  const std::string url = qrx::testing::FreshPgDatabase(&why);
+  ASSERT_FALSE(url.empty()) << why;
+  TempFolder folder;
+  const std::string spool = folder.Path() + "/spool.db";
+  const std::string downUrl = "postgresql:///nowhere?host=" + folder.Path();
+  UnitRecord first = SampleUnit(NewUnitId(), 1, 10);
+  UnitRecord second = SampleUnit(NewUnitId(), 1, 10);
+  {
+    auto writer = SpoolingPgWriter::Open(downUrl, spool, [](const std::string &) {}, &why);
+    ASSERT_TRUE(writer) << why;
+    QueuedUnitSink sink(std::move(writer), [](const std::string &) {});
+    sink.BeginUnit(HeaderOf(first));
+    sink.EndUnit(first);
+    sink.BeginUnit(HeaderOf(second)); // the host dies before the second unit ends
+  }
+  auto writer = SpoolingPgWriter::Open(url, spool, [](const std::string &) {}, &why);
+  ASSERT_TRUE(writer) << why;
+  EXPECT_EQ(writer->Spooled(), 0);
+  auto db = OpenForReading(url);
+  ASSERT_TRUE(db);
+  auto a = ReadUnit(*db, first.unitId), b = ReadUnit(*db, second.unitId);
+  ASSERT_TRUE(a && b);
+  ExpectSameUnit(*a, first);
+  EXPECT_EQ(b->verdict, UnitVerdict::Incomplete);
+}

@@ -1,0 +1,162 @@
+// PostgreSQL store connection: parameters sent as text, failures sorted by their SQLSTATE.
+#include "pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace qrx::store {
+
+namespace {
+
+void IgnoreNotice(void *, const char *) {}
+
+std::string Trimmed(const char *text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    s.pop_back();
+  return s;
+}
+
+SqlFailure Classify(const char *sqlstate) {
+  if (!sqlstate)
+    return SqlFailure::Other;
+  const std::string state = sqlstate;
+  if (state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03")
+    return SqlFailure::ConnectionLost;
+  if (state == "53100")
+    return SqlFailure::Full;
+  if (state == "25006")
+    return SqlFailure::ReadOnly;
+  if (state.rfind("XX", 0) == 0)
+    return SqlFailure::Corrupt;
+  if (state.rfind("23", 0) == 0)
+    return SqlFailure::Constraint;
+  if (state == "40001" || state == "40P01" || state == "55P03")
+    return SqlFailure::Busy;
+  return SqlFailure::Other;
+}
+
+} // namespace
+
+std::string RedactUrl(const std::string &url) {
+  // postgresql://user:secret@host/db -> postgresql://user:***@host/db
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos)
+    return url;
+  const size_t at = url.find('@', scheme + 3);
+  const size_t colon = url.find(':', scheme + 3);
+  if (at == std::string::npos || colon == std::string::npos || colon > at)
+    return url;
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+bool PgConnection::ValidUrl(const std::string &url, std::string *error) {
+  char *message = nullptr;
+  PQconninfoOption *options = PQconninfoParse(url.c_str(), &message);
+  if (!options) {
+    if (error)
+      *error = "wrong PostgreSQL URL " + RedactUrl(url) + ": " +
+               Trimmed(message ? message : "cannot parse it");
+    PQfreemem(message);
+    return false;
+  }
+  PQconninfoFree(options);
+  return true;
+}
+
+std::unique_ptr<PgConnection> PgConnection::Open(const std::string &url, std::string *error) {
+  if (!ValidUrl(url, error))
+    return nullptr;
+  // A station must not hang on a server that does not answer; the URL may set its own timeout.
+  const char *keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char *values[] = {"5", "qrx-store", url.c_str(), nullptr};
+  PGconn *conn = PQconnectdbParams(keys, values, 1);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    if (error)
+      *error = "cannot reach the PostgreSQL store " + RedactUrl(url) + ": " +
+               Trimmed(conn ? PQerrorMessage(conn) : "out of memory");
+    PQfinish(conn);
+    return nullptr;
+  }
+  PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+  return std::unique_ptr<PgConnection>(new PgConnection(conn));
+}
+
+bool PgConnection::ServerAnswers(const std::string &url) {
+  const char *keys[] = {"connect_timeout", "dbname", nullptr};
+  const char *values[] = {"5", url.c_str(), nullptr};
+  const PGPing ping = PQpingParams(keys, values, 1);
+  return ping == PQPING_OK || ping == PQPING_REJECT;
+}
+
+PgConnection::~PgConnection() { PQfinish(conn_); }
+
+bool PgConnection::Alive() { return PQstatus(conn_) == CONNECTION_OK; }
+
+void PgConnection::Rollback() {
+  if (PQtransactionStatus(conn_) != PQTRANS_IDLE && PQstatus(conn_) == CONNECTION_OK)
+    PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+bool PgConnection::Exec(const std::string &sql, const std::vector<SqlValue> &params,
+                        std::vector<SqlRow> *rows) {
+  ClearError();
+  std::vector<std::string> texts(params.size());
+  std::vector<const char *> values(params.size(), nullptr);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const SqlValue &p = params[i];
+    if (auto *v = std::get_if<int64_t>(&p)) {
+      texts[i] = std::to_string(*v);
+    } else if (auto *d = std::get_if<double>(&p)) {
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.17g", *d);
+      texts[i] = buffer;
+    } else if (auto *s = std::get_if<std::string>(&p)) {
+      texts[i] = *s;
+    } else {
+      continue;
+    }
+    values[i] = texts[i].c_str();
+  }
+  PGresult *result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                  values.data(), nullptr, nullptr, 0);
+  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    SqlFailure failure = Classify(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    if (PQstatus(conn_) != CONNECTION_OK)
+      failure = SqlFailure::ConnectionLost;
+    std::string text = Trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    if (text.empty())
+      text = Trimmed(PQerrorMessage(conn_));
+    if (failure == SqlFailure::ConnectionLost)
+      text = "the PostgreSQL server has gone away: " + text;
+    else if (failure == SqlFailure::Full)
+      text = "the PostgreSQL store is full: " + text;
+    else if (failure == SqlFailure::ReadOnly)
+      text = "the PostgreSQL store is read-only: " + text;
+    SetError(failure, text);
+    PQclear(result);
+    return false;
+  }
+  if (rows) {
+    const int n = PQntuples(result), columns = PQnfields(result);
+    for (int r = 0; r < n; ++r) {
+      SqlRow row;
+      row.reserve(static_cast<size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        if (PQgetisnull(result, r, c))
+          row.emplace_back(std::nullopt);
+        else
+          row.emplace_back(std::string(PQgetvalue(result, r, c),
+                                       static_cast<size_t>(PQgetlength(result, r, c))));
+      }
+      rows->push_back(std::move(row));
+    }
+  }
+  PQclear(result);
+  return true;
+}
+
+} // namespace qrx::store
