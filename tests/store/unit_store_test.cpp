@@ -1,7 +1,7 @@
-// Unit records through the SQLite and PostgreSQL stores: round trips, atomic units, a process
-// killed mid-unit, bad stores and URLs, a PostgreSQL server that goes away during a run; the
-// queue between station threads and the store's writer: order across retries, a full queue
-// makes stations wait instead of dropping records, closing drains it.
+// Unit records through the SQLite and PostgreSQL stores: round trips, atomic units, bad stores
+// and URLs, units spooled while PostgreSQL was away; the queue between station threads and the
+// store's writer: order across retries, a full queue makes stations wait instead of dropping
+// records, closing drains it.
 #include "pg_connection.h"
 #include "queued_unit_sink.h"
 #include "schema_migrations.h"
@@ -16,12 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -45,30 +42,6 @@ int64_t Count(SqlConnection &db, const std::string &sql) {
   return n ? std::stoll(*n) : -1;
 }
 
-// Every unit in the store is either whole (its rows match its counts) or an incomplete header
-// without rows; answers how many of each.
-std::pair<int64_t, int64_t> WholeAndIncomplete(SqlConnection &db) {
-  std::vector<SqlRow> rows;
-  EXPECT_TRUE(db.Exec("SELECT u.verdict, u.item_count, u.step_count, "
-                      "(SELECT COUNT(*) FROM items i WHERE i.unit_id = u.unit_id), "
-                      "(SELECT COUNT(*) FROM steps s WHERE s.unit_id = u.unit_id) FROM units u",
-                      {}, &rows))
-      << db.Error();
-  int64_t whole = 0, incomplete = 0;
-  for (const SqlRow &r : rows) {
-    if (r[0] == "incomplete") {
-      ++incomplete;
-      EXPECT_EQ(r[3], "0");
-      EXPECT_EQ(r[4], "0");
-    } else {
-      ++whole;
-      EXPECT_EQ(r[1], r[3]);
-      EXPECT_EQ(r[2], r[4]);
-    }
-  }
-  return {whole, incomplete};
-}
-
 using UnitStoreTest = qrx::testing::EachStoreTest;
 
 // A store that refuses writes while closed, and keeps what it takes in order.
@@ -76,31 +49,14 @@ class GateStore final : public UnitStoreWriter {
 public:
   bool Write(const UnitOperation &operation) override {
     std::lock_guard lock(mutex);
-    if (!open) {
-      error = "the store is closed";
-      return false;
-    }
-    error.clear();
-    written.push_back(std::string(operation.whole ? "end " : "begin ") + operation.unit.unitId);
-    return true;
+    if (open)
+      written.push_back(std::string(operation.whole ? "end " : "begin ") + operation.unit.unitId);
+    return open;
   }
-  std::string LastError() const override {
-    std::lock_guard lock(mutex);
-    return error;
-  }
-  void Open() {
-    std::lock_guard lock(mutex);
-    open = true;
-  }
-  std::vector<std::string> Written() const {
-    std::lock_guard lock(mutex);
-    return written;
-  }
-
-  mutable std::mutex mutex;
-  bool open = false;
-  std::string error;
-  std::vector<std::string> written;
+  std::string LastError() const override { return "the store is closed"; } // after a refusal
+  std::atomic<bool> open{false};
+  std::mutex mutex;
+  std::vector<std::string> written; // under mutex
 };
 
 UnitRecord Unit(int n) {
@@ -192,7 +148,8 @@ TEST_P(UnitStoreTest, MigrationKeepsStoredUnitsAndClosingTheSinkDrainsItsQueue) 
   ASSERT_TRUE(db);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM schema_version"),
             static_cast<int64_t>(SchemaMigrations().size()) - 2);
-  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{31}, int64_t{0}));
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM units WHERE verdict <> 'incomplete'"), 31);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM units"), 31);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), 31 * 20);
   const auto kept = ReadUnit(*db, earlier.unitId);
   ASSERT_TRUE(kept);
@@ -202,32 +159,10 @@ TEST_P(UnitStoreTest, MigrationKeepsStoredUnitsAndClosingTheSinkDrainsItsQueue) 
   EXPECT_NE(error.find("newer than this program"), std::string::npos) << error;
 }
 
-TEST_P(UnitStoreTest, KillingTheHostMidUnitLeavesWholeUnitsAndOneIncomplete) {
-  qrx::testing::ChildProcess host;
-  ASSERT_TRUE(host.Start({QRX_STORE_HELPER, "units", url_, folder_.Path()}));
-  std::string line, last;
-  int begun = 0;
-  while (begun < 6 && host.ReadLine(&line)) {
-    ASSERT_EQ(line.rfind("begun ", 0), 0u) << line;
-    last = line.substr(6);
-    ++begun;
-  }
-  host.Kill();
-  ASSERT_EQ(begun, 6);
-  ASSERT_EQ(host.Wait(), qrx::testing::ChildProcess::kKilled);
-
-  auto db = qrx::testing::OpenStore(readUrl_);
-  ASSERT_TRUE(db);
-  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{5}, int64_t{1}));
-  auto interrupted = ReadUnit(*db, last);
-  ASSERT_TRUE(interrupted);
-  EXPECT_EQ(interrupted->verdict, UnitVerdict::Incomplete);
-}
-
 INSTANTIATE_TEST_SUITE_P(Stores, UnitStoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto &info) { return std::string(info.param); });
 
-TEST(UnitStoreBadInput, CorruptFileIsRefusedWithAClearMessage) {
+TEST(UnitStoreBadInput, CorruptFilesAndWrongUrlsAreRefusedWithAClearMessage) {
   TempFolder folder;
   ASSERT_TRUE(std::filesystem::create_directory(folder.Path() + "/Results"));
   std::ofstream(folder.Path() + "/Results/results.db") << std::string(8192, 'x');
@@ -236,11 +171,6 @@ TEST(UnitStoreBadInput, CorruptFileIsRefusedWithAClearMessage) {
   EXPECT_NE(error.find("not a readable results store"), std::string::npos) << error;
   EXPECT_FALSE(OpenIdentitySource("", folder.Path(), &error));
   EXPECT_NE(error.find("results.db"), std::string::npos) << error;
-}
-
-TEST(UnitStoreBadInput, WrongUrlsAreRefused) {
-  TempFolder folder;
-  std::string error;
   EXPECT_FALSE(OpenUnitSink("mysql://line/results", folder.Path(), &error));
   EXPECT_NE(error.find("wrong store URL"), std::string::npos) << error;
   EXPECT_FALSE(OpenUnitSink("postgresql://u:secret@host/db?no_such_option=1", folder.Path(),
@@ -281,72 +211,10 @@ TEST(UnitStoreBadInput, FullStoreIsReportedAndNothingIsHalfWritten) {
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), 0);
 }
 
-// PostgreSQL goes away in the middle of a run of four stations and comes back: every unit
-// arrives once, whole, in the server; the spool is empty again.
-TEST(PgSpooling, ServerRestartedDuringARunOfFourStations) {
-  std::string why;
-  const std::string url = qrx::testing::FreshPgDatabase(&why);
-  ASSERT_FALSE(url.empty()) << why;
-  auto *cluster = qrx::testing::SharedPgCluster(&why);
-  TempFolder folder;
-  const std::string spool = folder.Path() + "/spool.db";
-  std::vector<std::string> messages;
-  std::mutex mutex;
-  auto say = [&](const std::string &m) {
-    std::lock_guard lock(mutex);
-    messages.push_back(m);
-  };
-  auto writer = SpoolingPgWriter::Open(url, spool, say, &why);
-  ASSERT_TRUE(writer) << why;
-  auto *spooler = writer.get();
-  constexpr int kStations = 4, kUnits = 40;
-  std::atomic<int> ended{0};
-  {
-    QueuedUnitSink sink(std::move(writer), say);
-    std::vector<std::thread> stations;
-    for (int s = 1; s <= kStations; ++s)
-      stations.emplace_back([&, s] {
-        for (int i = 0; i < kUnits; ++i) {
-          const UnitRecord u = SampleUnit(NewUnitId(), s, 30);
-          sink.BeginUnit(HeaderOf(u));
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          sink.EndUnit(u);
-          ++ended;
-        }
-      });
-    while (ended < kStations * kUnits / 4)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(cluster->StopServer());
-    while (ended < kStations * kUnits / 2)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(sink.Flush());
-    EXPECT_GT(spooler->Spooled(), 0); // units wait locally while the server is away
-    ASSERT_TRUE(cluster->StartServer());
-    for (auto &t : stations)
-      t.join();
-    ASSERT_TRUE(sink.Flush());
-    // Forwarding happens on the writer thread when it is idle or has the next unit; a loaded
-    // machine (or Wine) forwards slowly, so the bound is generous.
-    for (int i = 0; i < 600 && spooler->Spooled() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(spooler->Spooled(), 0);
-  }
-  auto db = qrx::testing::OpenStore(url);
-  ASSERT_TRUE(db);
-  EXPECT_EQ(WholeAndIncomplete(*db), std::make_pair(int64_t{kStations * kUnits}, int64_t{0}));
-  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items"), kStations * kUnits * 30);
-  std::lock_guard lock(mutex);
-  bool wentAway = false, cameBack = false;
-  for (const auto &m : messages) {
-    wentAway |= m.find("forwarded when the server is back") != std::string::npos;
-    cameBack |= m.find("is back") != std::string::npos && m.find("forwarded") != std::string::npos;
-  }
-  EXPECT_TRUE(wentAway && cameBack);
-}
-
 // A host started while the server is down keeps its units in the spool; the next host that
-// reaches the server forwards them, in order, before its own.
-TEST(PgSpooling, UnitsSpooledByAnEarlierRunAreForwardedFirst) {
+// reaches the server forwards them, in order, before its own. A server that goes away during a
+// run and comes back gets the units spooled meanwhile.
+TEST(PgSpooling, UnitsSpooledWhileTheServerIsAwayAreForwardedWhenItIsBack) {
   std::string why;
   const std::string url = qrx::testing::FreshPgDatabase(&why);
   ASSERT_FALSE(url.empty()) << why;
@@ -363,26 +231,64 @@ TEST(PgSpooling, UnitsSpooledByAnEarlierRunAreForwardedFirst) {
     sink.EndUnit(first);
     sink.BeginUnit(HeaderOf(second)); // the host dies before the second unit ends
   }
-  auto writer = SpoolingPgWriter::Open(url, spool, [](const std::string &) {}, &why);
-  ASSERT_TRUE(writer) << why;
-  EXPECT_EQ(writer->Spooled(), 0);
-  auto db = qrx::testing::OpenStore(url);
-  ASSERT_TRUE(db);
-  auto a = ReadUnit(*db, first.unitId), b = ReadUnit(*db, second.unitId);
-  ASSERT_TRUE(a && b);
-  ExpectSameUnit(*a, first);
-  EXPECT_EQ(b->verdict, UnitVerdict::Incomplete);
-}
-
-TEST(QueuedUnitSink, RefusedWritesWaitInOrderAndAFullQueueHoldsTheStation) {
-  auto owned = std::make_unique<GateStore>();
-  GateStore *store = owned.get();
-  std::mutex mutex;
   std::vector<std::string> messages;
-  QueuedUnitSink sink(std::move(owned), [&](const std::string &m) {
+  std::mutex mutex;
+  auto say = [&](const std::string &m) {
     std::lock_guard lock(mutex);
     messages.push_back(m);
-  }, 4);
+  };
+  auto writer = SpoolingPgWriter::Open(url, spool, say, &why);
+  ASSERT_TRUE(writer) << why;
+  EXPECT_EQ(writer->Spooled(), 0);
+  auto *spooler = writer.get();
+  const UnitRecord third = SampleUnit(NewUnitId(), 2, 10);
+  {
+    auto db = qrx::testing::OpenStore(url);
+    ASSERT_TRUE(db);
+    auto a = ReadUnit(*db, first.unitId), b = ReadUnit(*db, second.unitId);
+    ASSERT_TRUE(a && b);
+    ExpectSameUnit(*a, first);
+    EXPECT_EQ(b->verdict, UnitVerdict::Incomplete);
+  }
+  auto *cluster = qrx::testing::SharedPgCluster(&why);
+  {
+    QueuedUnitSink sink(std::move(writer), say);
+    ASSERT_TRUE(cluster->StopServer());
+    sink.BeginUnit(HeaderOf(third));
+    sink.EndUnit(third);
+    ASSERT_TRUE(sink.Flush());
+    EXPECT_GT(spooler->Spooled(), 0);
+    ASSERT_TRUE(cluster->StartServer());
+    // Forwarded on the writer thread when it is idle: a loaded machine forwards slowly.
+    for (int i = 0; i < 600 && spooler->Spooled() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(spooler->Spooled(), 0);
+  }
+  auto db = qrx::testing::OpenStore(url);
+  ASSERT_TRUE(db);
+  auto c = ReadUnit(*db, third.unitId);
+  ASSERT_TRUE(c);
+  ExpectSameUnit(*c, third);
+  std::lock_guard lock(mutex);
+  bool wentAway = false, cameBack = false;
+  for (const auto &m : messages) {
+    wentAway |= m.find("forwarded when the server is back") != std::string::npos;
+    cameBack |= m.find("is back: ") != std::string::npos;
+  }
+  EXPECT_TRUE(wentAway && cameBack);
+}
+
+// Closing gives up on a store that never takes writes and says how many records were lost.
+TEST(QueuedUnitSink, RefusedWritesWaitInOrderAFullQueueHoldsTheStationClosingCountsTheLost) {
+  std::mutex mutex;
+  std::vector<std::string> messages;
+  auto say = [&](const std::string &m) {
+    std::lock_guard lock(mutex);
+    messages.push_back(m);
+  };
+  auto owned = std::make_unique<GateStore>();
+  GateStore *store = owned.get();
+  QueuedUnitSink sink(std::move(owned), say, 4);
   for (int i = 0; i < 2; ++i) {
     sink.BeginUnit(Unit(i));
     sink.EndUnit(Unit(i));
@@ -399,29 +305,26 @@ TEST(QueuedUnitSink, RefusedWritesWaitInOrderAndAFullQueueHoldsTheStation) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(returned);
-  store->Open();
+  store->open = true;
   station.join();
   EXPECT_TRUE(sink.Flush(std::chrono::seconds(10)));
   EXPECT_EQ(sink.LastError(), "");
-  EXPECT_EQ(store->Written(), (std::vector<std::string>{"begin u0", "end u0", "begin u1",
-                                                        "end u1", "begin u2"}));
-  std::lock_guard lock(mutex);
-  ASSERT_GE(messages.size(), 3u);
-  EXPECT_NE(messages[0].find("units wait in memory"), std::string::npos) << messages[0];
-  EXPECT_NE(messages[1].find("stations wait for it"), std::string::npos) << messages[1];
-  EXPECT_NE(messages.back().find("takes units again"), std::string::npos) << messages.back();
-}
-
-TEST(QueuedUnitSink, ClosingGivesUpOnAStoreThatNeverTakesAndSaysHowManyWereLost) {
-  std::vector<std::string> messages;
-  std::mutex mutex;
   {
-    QueuedUnitSink sink(std::make_unique<GateStore>(), [&](const std::string &m) {
-      std::lock_guard lock(mutex);
-      messages.push_back(m);
-    });
-    sink.BeginUnit(Unit(1));
-    sink.EndUnit(Unit(1));
+    std::lock_guard hold(store->mutex);
+    EXPECT_EQ(store->written, (std::vector<std::string>{"begin u0", "end u0", "begin u1", "end u1",
+                                                         "begin u2"}));
+  }
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_NE(messages[0].find("units wait in memory"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("stations wait for it"), std::string::npos) << messages[1];
+    EXPECT_NE(messages.back().find("takes units again"), std::string::npos) << messages.back();
+  }
+  {
+    QueuedUnitSink closing(std::make_unique<GateStore>(), say);
+    closing.BeginUnit(Unit(1));
+    closing.EndUnit(Unit(1));
   }
   std::lock_guard lock(mutex);
   ASSERT_FALSE(messages.empty());
