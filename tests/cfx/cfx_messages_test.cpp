@@ -27,33 +27,29 @@ TEST(CfxText, DateTimesTimeSpansAndUrls) {
   EXPECT_TRUE(CfxFormat::IsGuid(CfxFormat::NewGuid()));
   EXPECT_FALSE(CfxFormat::IsGuid("172DD34A-7884-4A3E-B33A-ACADA1DDDF91"));
 
-  struct UrlCase {
-    const char *text;
-    const char *hostPort, *address, *user, *password, *error;
-  } cases[] = {
-      {"amqp://127.0.0.1:5672/queue/cfx", "127.0.0.1:5672", "/queue/cfx", "", "", nullptr},
-      {"amqp://mes%40site:p%3Ass@broker/exchange/cfx", "broker:5672", "/exchange/cfx", "mes@site", "p:ss", nullptr},
-      {"amqps://[::1]:5671/Test.MES.1", "[::1]:5671", "Test.MES.1", "", "", nullptr},
-      {"amqp://host", "host:5672", "", "", "", nullptr},
-      {"http://host/queue/cfx", "", "", "", "", "not an amqp:// or amqps:// URL"},
-      {"amqp://host:99999/queue/cfx", "", "", "", "", "the port is not a number"},
-      {"amqp://:5672/q", "", "", "", "", "no host"},
-      {"amqp://u:%zz@host/q", "", "", "", "", "bad %-escape"},
+  // Host and port, address, user and password of each URL, or why it is refused.
+  const std::pair<const char *, const char *> urls[] = {
+      {"amqp://127.0.0.1:5672/queue/cfx", "127.0.0.1:5672 /queue/cfx  "},
+      {"amqp://mes%40site:p%3Ass@broker/exchange/cfx", "broker:5672 /exchange/cfx mes@site p:ss"},
+      {"amqps://[::1]:5671/Test.MES.1", "[::1]:5671 Test.MES.1  "},
+      {"amqp://host", "host:5672   "},
+      {"http://host/queue/cfx", "not an amqp:// or amqps:// URL"},
+      {"amqp://host:99999/queue/cfx", "the port is not a number"},
+      {"amqp://:5672/q", "no host"},
+      {"amqp://u:%zz@host/q", "bad %-escape"},
   };
-  for (const UrlCase &c : cases) {
+  for (const auto &[text, expected] : urls) {
     AmqpUrl url;
     std::string error;
-    const bool ok = AmqpUrl::Parse(c.text, &url, &error);
-    EXPECT_EQ(ok, c.error == nullptr) << c.text << ": " << error;
-    if (!ok) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-      continue;
+    const std::string got = AmqpUrl::Parse(text, &url, &error)
+                                ? url.HostPort() + " " + url.Address() + " " + url.user + " " + url.password
+                                : "refused: " + error;
+    if (got.rfind("refused: ", 0) == 0) {
+      EXPECT_NE(got.find(expected), std::string::npos) << text << ": " << got;
+    } else {
+      EXPECT_EQ(got, expected) << text;
     }
-    EXPECT_EQ(url.HostPort(), c.hostPort) << c.text;
-    EXPECT_EQ(url.Address(), c.address) << c.text;
-    EXPECT_EQ(url.user, c.user) << c.text;
-    EXPECT_EQ(url.password, c.password) << c.text;
-    EXPECT_EQ(url.Shown().find(":p%3Ass"), std::string::npos); // never shows the password
+    EXPECT_EQ(url.Shown().find(":p%3Ass"), std::string::npos) << text; // never shows the password
   }
 }
 
@@ -88,7 +84,7 @@ const Json *Find(const std::vector<Json> &all, const std::string &name, int nth 
   return nullptr;
 }
 
-TEST(CfxMessages, EveryMessageMatchesTheTableAndCarriesTheUnit) {
+TEST(CfxMessages, EveryMessageMatchesTheTableWhichCatchesWhatReceiversReject) {
   const store::UnitRecord sample = SampleUnit("X1-2026-000123", 3);
   const std::vector<Json> all = OneStationsLife(sample), again = OneStationsLife(sample);
   // Built again from the same record (a collector reading a journal again after a crash): the
@@ -166,11 +162,8 @@ TEST(CfxMessages, EveryMessageMatchesTheTableAndCarriesTheUnit) {
   EXPECT_EQ(failed["RelatedFault"]["Description"], "InitQRXInterface returned 1");
   EXPECT_EQ((*Find(all, "CFX.ResourcePerformance.FaultCleared"))["MessageBody"]["FaultOccurrenceId"],
             (*Find(all, "CFX.ResourcePerformance.FaultOccurred"))["MessageBody"]["Fault"]["FaultOccurrenceId"]);
-}
 
-TEST(CfxMessages, TheTableCatchesWhatReceiversReject) {
-  const std::vector<Json> all = OneStationsLife(SampleUnit("X1-2026-000123", 3));
-  const Json tested = *Find(all, "CFX.Production.TestAndInspection.UnitsTested");
+  // The table catches what receivers would reject, and the tail marks it.
   struct Fault {
     const char *what;
     std::function<void(Json &)> spoil;
@@ -194,7 +187,7 @@ TEST(CfxMessages, TheTableCatchesWhatReceiversReject) {
        }, "has no \"$type\""},
   };
   for (const Fault &f : faults) {
-    Json spoilt = tested;
+    Json spoilt = *Find(all, "CFX.Production.TestAndInspection.UnitsTested");
     f.spoil(spoilt);
     const std::vector<std::string> problems = CfxSchema::Check(spoilt);
     ASSERT_FALSE(problems.empty()) << f.what;
